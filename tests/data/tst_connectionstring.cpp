@@ -22,20 +22,23 @@ private slots:
 void TestConnectionString::parsesEachForm_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QStringList>("expected"); // provider, host, port, database, user, password, options
-    QTest::newRow("keys") << "Provider=PostgreSQL;Host=db.office;Port=5433;Database=staff;User ID=ann;Password=pw;"
-                          << QStringList{"PostgreSQL", "db.office", "5433", "staff", "ann", "pw", ""};
+    QTest::newRow("keys")
+        << "Provider=PostgreSQL;Host=db.office;Port=5433;Database=staff;User ID=ann;Password=pw;"
+        << QStringList{"PostgreSQL", "db.office", "5433", "staff", "ann", "pw", ""};
     QTest::newRow("other spellings, blanks, case")
         << " provider = postgresql ; SERVER=h ; Initial Catalog=d; uid=u; pwd=p"
         << QStringList{"postgresql", "h", "-1", "d", "u", "p", ""};
     QTest::newRow("quoted password with ; and doubled quote")
         << "Provider=PostgreSQL;Host=h;Password=\"a;b\"\"c\";Database=d"
         << QStringList{"PostgreSQL", "h", "-1", "d", "", "a;b\"c", ""};
-    QTest::newRow("no password: libpq's password file") << "Provider=PostgreSQL;Host=h;User ID=u"
-                                                        << QStringList{"PostgreSQL", "h", "-1", "", "u", "", ""};
-    QTest::newRow("libpq setting passed on") << "Provider=PostgreSQL;Host=h;sslmode=require"
-                                             << QStringList{"PostgreSQL", "h", "-1", "", "", "", "sslmode=require"};
+    QTest::newRow("no password: libpq's password file")
+        << "Provider=PostgreSQL;Host=h;User ID=u" << QStringList{"PostgreSQL", "h", "-1", "", "u", "", ""};
+    QTest::newRow("libpq setting passed on")
+        << "Provider=PostgreSQL;Host=h;sslmode=require"
+        << QStringList{"PostgreSQL", "h", "-1", "", "", "", "sslmode=require"};
     QTest::newRow("uri") << "postgresql://ann:p%40ss@db.office:5433/staff?sslmode=require"
-                         << QStringList{"PostgreSQL", "db.office", "5433", "staff", "ann", "p@ss", "sslmode=require"};
+                         << QStringList{"PostgreSQL", "db.office", "5433",           "staff",
+                                        "ann",        "p@ss",      "sslmode=require"};
 }
 
 void TestConnectionString::parsesEachForm() {
@@ -51,9 +54,12 @@ void TestConnectionString::parsesEachForm() {
 void TestConnectionString::refusesWhatCannotBeUsed_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("message");
-    QTest::newRow("no provider") << "Host=h;Database=d" << "names no provider";
-    QTest::newRow("bad port") << "Provider=PostgreSQL;Host=h;Port=54x;Password=secret" << "not a port number";
-    QTest::newRow("bad uri") << "postgresql://" << "not a valid postgresql:// address";
+    QTest::newRow("no provider") << "Host=h;Database=d"
+                                 << "names no provider";
+    QTest::newRow("bad port") << "Provider=PostgreSQL;Host=h;Port=54x;Password=secret"
+                              << "not a port number";
+    QTest::newRow("bad uri") << "postgresql://"
+                             << "not a valid postgresql:// address";
 }
 
 void TestConnectionString::refusesWhatCannotBeUsed() {
